@@ -1,0 +1,160 @@
+// The main-thread dispatcher and the worker pattern: events on the main thread, several workers
+// in flight, self-freeing workers that are counted, and a loop that ends under waiting workers.
+#include "CaptureServer.h"
+#include "LoopbackServer.h"
+#include "net/HttpWorker.h"
+#include "net/MainThread.h"
+#include "net/NetErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace hostaq {
+namespace {
+
+using test::TCaptureServer;
+
+// A worker with events of its own: one per answer line, then one at the end.
+class TLineWorker : public THttpWorker {
+public:
+    std::function<void(const std::string&)> OnLine;
+    std::function<void(int)> OnEnd;
+
+protected:
+    void Deliver(const THttpResult& result) override {
+        for (const auto& line : result.Lines)
+            Synchronize([&] { OnLine(line); });
+        Synchronize([&] { OnEnd(result.ErrorCode); });
+    }
+};
+
+TEST(MainThread, CallsFromWorkersRunWhenPumped) {
+    TPumpedDispatcher loop;
+    std::thread::id ranOn;
+    bool returned = false;
+    std::thread worker([&] {
+        Synchronize([&] { ranOn = std::this_thread::get_id(); });
+        returned = true;
+    });
+    ASSERT_TRUE(loop.PumpUntil([&] { return ranOn != std::thread::id(); }, 5000));
+    worker.join();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    // On the main thread itself a call runs at once.
+    int direct = 0;
+    Synchronize([&] { ++direct; });
+    EXPECT_EQ(direct, 1);
+}
+
+TEST(MainThread, EndingLoopReleasesWaitingWorkers) {
+    bool ran = false;
+    std::thread worker;
+    {
+        TPumpedDispatcher loop;
+        worker = std::thread([&] { Synchronize([&] { ran = true; }); });
+        // Never pumped: the worker waits until the loop goes away.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (loop.Waiting() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_EQ(loop.Waiting(), 1u);
+    }
+    worker.join();
+    EXPECT_FALSE(ran);
+    // With no dispatcher the event is dropped.
+    std::thread late([&] { Synchronize([&] { ran = true; }); });
+    late.join();
+    EXPECT_FALSE(ran);
+}
+
+TEST(HttpWorker, TwoWorkersInFlightDeliverTheirOwnEvents) {
+    // The server answers only when both requests are in, so both workers run at the same time.
+    std::mutex mutex;
+    std::condition_variable bothIn;
+    int arrived = 0;
+    test::TLoopbackServer server([&](test::TServerConnection& c) {
+        std::string request;
+        if (!c.ReadHttpRequest(request))
+            return;
+        {
+            std::unique_lock lock(mutex);
+            ++arrived;
+            bothIn.notify_all();
+            bothIn.wait_for(lock, std::chrono::seconds(5), [&] { return arrived >= 2; });
+        }
+        std::string path = request.substr(4, request.find(' ', 4) - 4);
+        c.Write("HTTP/1.0 200 OK\r\n\r\nfirst " + path + "\r\nsecond " + path + "\r\n");
+    });
+
+    TPumpedDispatcher loop;
+    std::map<std::string, std::vector<std::string>> events;
+    int ended = 0;
+    for (std::string name : {"/alpha", "/beta"}) {
+        auto* worker = new TLineWorker;
+        worker->URL = "http://127.0.0.1:" + std::to_string(server.Port()) + name;
+        worker->HTTP.UserAgent = "Agent";
+        auto mainThread = std::this_thread::get_id();
+        worker->OnLine = [&events, name, mainThread](const std::string& line) {
+            EXPECT_EQ(std::this_thread::get_id(), mainThread);
+            events[name].push_back(line);
+        };
+        worker->OnEnd = [&events, &ended, name](int error) {
+            events[name].push_back("end " + std::to_string(error));
+            ++ended;
+        };
+        worker->Start();
+    }
+    ASSERT_TRUE(loop.PumpUntil([&] { return ended == 2 && LiveWorkers() == 0; }, 10000));
+    EXPECT_EQ(arrived, 2);
+    EXPECT_EQ(events["/alpha"], (std::vector<std::string>{"first /alpha", "second /alpha", "end 0"}));
+    EXPECT_EQ(events["/beta"], (std::vector<std::string>{"first /beta", "second /beta", "end 0"}));
+    EXPECT_TRUE(WaitForWorkers(1000));
+}
+
+TEST(HttpWorker, FailureCarriesCodeAndText) {
+    TPumpedDispatcher loop;
+    bool done = false;
+    THttpResult got;
+    auto* worker = new THttpWorker;
+    worker->URL = "http://user:topsecret@127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/";
+    worker->OnDone = [&](const THttpResult& r) {
+        got = r;
+        done = true;
+    };
+    worker->Start();
+    ASSERT_TRUE(loop.PumpUntil([&] { return done; }, 10000));
+    EXPECT_FALSE(got.Ok);
+    EXPECT_EQ(got.ErrorCode, WsaEConnRefused);
+    EXPECT_EQ(got.ErrorText, "Connection refused");
+    EXPECT_TRUE(loop.PumpUntil([] { return LiveWorkers() == 0; }, 5000));
+}
+
+TEST(HttpWorker, ConnectionSettingsReachTheRequest) {
+    TCaptureServer proxy;
+    TPumpedDispatcher loop;
+    TConnectionSettings settings;
+    settings.UseProxy = true;
+    settings.ProxyHost = "127.0.0.1";
+    settings.ProxyPort = std::to_string(proxy.Port());
+    bool done = false;
+    auto* worker = new THttpWorker;
+    worker->SetConnection(settings);
+    worker->URL = "http://checkip.hostaq.example/";
+    worker->OnDone = [&](const THttpResult& r) {
+        EXPECT_TRUE(r.Ok);
+        EXPECT_EQ(r.Lines, std::vector<std::string>{"ok"});
+        done = true;
+    };
+    worker->Start();
+    ASSERT_TRUE(loop.PumpUntil([&] { return done; }, 10000));
+    const std::string request = proxy.Requests()[0];
+    EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET http://checkip.hostaq.example:80/ HTTP/1.0");
+    EXPECT_TRUE(WaitForWorkers(5000));
+}
+
+} // namespace
+} // namespace hostaq
